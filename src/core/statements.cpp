@@ -32,6 +32,32 @@ QString qualifiedName(const QString &database, const QString &name)
     return u'`' + database + QStringLiteral("`.") + name;
 }
 
+QString showCreateTable(const QString &qualifiedTable)
+{
+    return QStringLiteral("show create table ") + qualifiedTable + u';';
+}
+
+QString quotedName(QString name)
+{
+    return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+QString quotedName(const QString &database, const QString &name)
+{
+    return quotedName(database) + u'.' + quotedName(name);
+}
+
+QString quotedText(QString text)
+{
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString useStatement(const QString &database)
+{
+    return QStringLiteral("use ") + quotedName(database);
+}
+
 void requireOwnName(const QString &database, const QString &name)
 {
     static const QRegularExpression misread(
@@ -125,9 +151,10 @@ QString qualifiedCreateText(const QString &createText, const QString &database, 
 
 bool holdsPassword(const QString &statement)
 {
-    // MASTER_PASSWORD = '...' and OLD_PASSWORD('...') as well.
-    static const QRegularExpression secret(QStringLiteral("(\\bidentified|(\\b|_)password)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // MASTER_PASSWORD = '...' and OLD_PASSWORD('...') as well, and CONNECTION = 'mysql://user:password@host'.
+    static const QRegularExpression secret(
+        QStringLiteral("(\\bidentified|(\\b|_)password)\\b|://[^\\s/:@]*:[^\\s@]+@"),
+        QRegularExpression::CaseInsensitiveOption);
     return secret.match(statement).hasMatch();
 }
 
@@ -164,5 +191,6 @@ QString withoutQuotedPart(const QString &refusal)
 {
     static const QRegularExpression quote(QStringLiteral("['\"]"));
     const qsizetype from = refusal.indexOf(quote), to = refusal.lastIndexOf(quote);
-    return from < 0 ? refusal : refusal.left(from) + QStringLiteral("'***'") + refusal.mid(to + 1);
+    // A mark without another one is an apostrophe.
+    return from == to ? refusal : refusal.left(from) + QStringLiteral("'***'") + refusal.mid(to + 1);
 }
