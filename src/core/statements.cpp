@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 const QString crLf = QStringLiteral("\r\n");
@@ -20,24 +18,6 @@ QString brokenBefore(const QString &text, const QString &keyword, const QString 
 {
     const qsizetype at = find(text, keyword);
     return at < 0 ? text : text.left(at + 1) + crLf + indent + text.mid(at);
-}
-
-bool isQuote(QChar character)
-{
-    return character == u'\'' || character == u'"';
-}
-
-// What is shown for a piece of a text that holds a password.
-QString maskOf(const QString &piece)
-{
-    const QChar first = piece[0];
-    if (isQuote(first))
-        return first + QStringLiteral("***") + first;
-    if (first == u'`')
-        return piece;
-    if (first == u'#' || piece.startsWith(u"--") || piece.startsWith(u"/*"))
-        return std::any_of(piece.begin(), piece.end(), isQuote) ? QStringLiteral("/***/") : piece;
-    return QStringLiteral("***");
 }
 
 [[noreturn]] void refuseMisread(const QString &name)
@@ -167,52 +147,4 @@ QString qualifiedCreateText(const QString &createText, const QString &database, 
     if (const qsizetype at = find(rest, name); at >= 0)
         rest.replace(at, name.size(), qualifiedName(database, name));
     return text.left(afterKeyword + 1) + rest;
-}
-
-bool holdsPassword(const QString &statement)
-{
-    // MASTER_PASSWORD = '...' and OLD_PASSWORD('...') as well, and what connects a table to another server:
-    // CONNECTION = 'mysql://user:password@host' or '...;PWD=...'.
-    static const QRegularExpression secret(
-        QStringLiteral("\\bidentified\\b|(password|passwd|pwd)\\b|://[^\\s/:@]*:[^\\s@]+@"),
-        QRegularExpression::CaseInsensitiveOption);
-    return secret.match(statement).hasMatch();
-}
-
-QString maskedPasswords(const QString &text)
-{
-    if (!holdsPassword(text))
-        return text;
-    // As the server reads it, from left to right, so that a quote inside of quotes, backticks or a comment
-    // opens nothing. What is never closed goes to the end. Last a word whose quotes were forgotten, and 0x
-    // with digits. Possessive, because a long text would be too much for the matcher's stack.
-    static const QRegularExpression marked(
-        QStringLiteral(
-            R"re('(?:[^'\\]++|\\.?|'')*+(?:'|$)|"(?:[^"\\]++|\\.?|"")*+(?:"|$)|)re"
-            R"re(`[^`]*+(?:`|$)|/\*(?!M?!)(?:[^*]++|\*(?!/))*+(?:\*/|$)|--(?=\s)[^\n]*+|#[^\n]*+|)re"
-            R"re((?:\bidentified\s+by\s+(?:password\s+)?+|(?:password|passwd|pwd)\s*=\s*+)\K)re"
-            R"re((?!(?:old_)?password\b)(?:(?!/\*|--\s|#)[^\s'"`])++|\b0x[0-9a-f]+)re"),
-        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::DontCaptureOption |
-            QRegularExpression::CaseInsensitiveOption);
-    QString masked;
-    qsizetype kept = 0;
-    for (auto found = marked.globalMatch(text); found.hasNext();) {
-        const QRegularExpressionMatch match = found.next();
-        const QString piece = match.captured();
-        masked += text.mid(kept, match.capturedStart() - kept) + maskOf(piece);
-        kept = match.capturedEnd();
-        // Where sql_mode has NO_BACKSLASH_ESCAPES a quoted text ends here, and all that follows reads the
-        // other way round.
-        if (isQuote(piece[0]) && piece.contains(QString(u'\\') + piece[0]))
-            return masked + QStringLiteral(" …");
-    }
-    return masked + text.mid(kept);
-}
-
-QString withoutQuotedPart(const QString &refusal)
-{
-    static const QRegularExpression quote(QStringLiteral("['\"]"));
-    const qsizetype from = refusal.indexOf(quote), to = refusal.lastIndexOf(quote);
-    // A mark without another one is an apostrophe.
-    return from == to ? refusal : refusal.left(from) + QStringLiteral("'***'") + refusal.mid(to + 1);
 }
