@@ -19,17 +19,17 @@ QRegularExpression ignoringCase(const QString &pattern)
 const QString secretWord =
     QStringLiteral("(?:password|passwd|pwd|secret|secret_key|access_key|authentication_string|auth_string)");
 
-// An account in an address: mysql://user:password@host.
+// An account in an address: mysql://user:password@host. Bounded, since a text may have a million beginnings.
 const QRegularExpression &addressWithAccount()
 {
-    static const QRegularExpression pattern(QStringLiteral("://[^\\s/:@]*:[^\\s@]+@"));
+    static const QRegularExpression pattern(QStringLiteral("://[^\\s/:@]{0,255}:[^\\s@]{1,255}@"));
     return pattern;
 }
 
 bool isMisspelt(const QString &word)
 {
     static const QRegularExpression pattern =
-        ignoringCase(QStringLiteral("^(?!passwo?r?d$)p[as]{1,3}w\\w{0,3}$"));
+        ignoringCase(QStringLiteral("^(?:\\w*_)?(?!password$|passwd$)p[as]{1,3}w\\w{0,3}$"));
     return pattern.match(word).hasMatch();
 }
 
@@ -60,17 +60,18 @@ bool writesServerAccounts(const QString &text)
     return table.match(text).hasMatch() && verb.match(text).hasMatch();
 }
 
+QSet<QString> wordsOf(const char *words)
+{
+    const QStringList list = QString::fromLatin1(words).split(u' ');
+    return {list.begin(), list.end()};
+}
+
 const QSet<QString> &verbs()
 {
-    static const QSet<QString> all = [] {
-        const QStringList words =
-            QStringLiteral(
-                "alter analyze begin call change check create delete desc describe do drop execute "
-                "explain flush grant handler insert install kill load lock optimize prepare rename "
-                "repair replace revoke select set show start table update use values with")
-                .split(u' ');
-        return QSet<QString>(words.begin(), words.end());
-    }();
+    static const QSet<QString> all = wordsOf(
+        "alter analyze begin call change check create delete desc describe do drop execute explain flush "
+        "grant handler insert install kill load lock optimize prepare rename repair replace revoke select "
+        "set show start table update use values with");
     return all;
 }
 
@@ -110,6 +111,12 @@ bool isCoded(const Token &token, const QString &piece)
     return token.kind == TokenKind::Number && (piece.endsWith(u'\'') || piece.startsWith(u"0x"));
 }
 
+// 'o'brien'': a quote inside of a text that was not doubled.
+bool isBrokenText(const Token &text, const Token &next)
+{
+    return text.kind == TokenKind::Text && (next.kind == TokenKind::Word || next.kind == TokenKind::Number);
+}
+
 Reading::Reading(const QString &text)
     : m_text(text)
     , m_tokens(sqlTokens(text))
@@ -133,12 +140,18 @@ bool Reading::isQuoted(std::size_t at) const
            (m_read[at].kind == TokenKind::Text || isCoded(m_read[at], piece(m_read[at])));
 }
 
-// What a secret is set to: a quoted text, a function of one, or a word that is no secret.
+// What a secret is set to: a quoted text, a function of one, or a word that is no secret. Behind the text
+// another clause begins; any other word may be the rest of a secret with a quote in it.
 bool Reading::isValue(std::size_t at) const
 {
-    static const QSet<QString> plain{QStringLiteral("null"), QStringLiteral("default"),
-                                     QStringLiteral("random")};
-    return isQuoted(at) || plain.contains(word(at)) || (!word(at).isEmpty() && isSign(at + 1, u"("));
+    static const QSet<QString> plain = wordsOf("null default random");
+    static const QSet<QString> clauses = wordsOf(
+        "account and as attribute collate comment default else end engine failed_login_attempts for from "
+        "group having in into is key like limit not null on or order password primary replace require "
+        "retain then union unique using when where with xor");
+    if (isQuoted(at))
+        return word(at + 1).isEmpty() || clauses.contains(word(at + 1));
+    return plain.contains(word(at)) || (!word(at).isEmpty() && isSign(at + 1, u"("));
 }
 
 // IDENTIFIED BY [PASSWORD] '...', IDENTIFIED WITH plugin [BY | AS | USING ...]
@@ -166,11 +179,7 @@ bool Reading::definesAccount() const
 // What follows a word that names a secret.
 bool Reading::isSureSecret(std::size_t at) const
 {
-    static const QSet<QString> clauses = [] {
-        const QStringList words =
-            QStringLiteral("expire require history reuse for to optional and").split(u' ');
-        return QSet<QString>(words.begin(), words.end());
-    }();
+    static const QSet<QString> clauses = wordsOf("expire require history reuse for to optional and");
     if (isSign(at + 1, u"=") || isSign(at + 1, u":="))
         return isValue(at + 2);
     if (isSign(at + 1, u"("))
@@ -180,6 +189,8 @@ bool Reading::isSureSecret(std::size_t at) const
             if (isSign(next, u"="))
                 return isValue(next + 1);
     }
+    if (isQuoted(at + 1))
+        return isValue(at + 1);
     return word(at + 1).isEmpty() || !definesAccount() || clauses.contains(word(at + 1));
 }
 
@@ -189,7 +200,8 @@ bool Reading::isSure() const
     // Where sql_mode has NO_BACKSLASH_ESCAPES other quotes may be the closing ones.
     const std::vector<Token> otherwise = sqlTokens(m_text, {.hasPlainBackslashes = true});
     const bool isOne = std::ranges::equal(m_tokens, otherwise, {}, &Token::length, &Token::length) &&
-                       std::ranges::all_of(m_tokens, &Token::isClosed);
+                       std::ranges::all_of(m_tokens, &Token::isClosed) &&
+                       std::ranges::adjacent_find(m_tokens, isBrokenText) == m_tokens.end();
     if (!isOne || verb().isEmpty() || isInPieces(m_text) || writesServerAccounts(m_text))
         return false;
     QString bare;
@@ -238,7 +250,7 @@ bool holdsPassword(const QString &statement)
 {
     static const QRegularExpression secret =
         ignoringCase(QStringLiteral("\\bidentified\\b|\\bid\\w{4,12}\\s+by\\b|") + secretWord +
-                     QStringLiteral("\\b|\\b(?!passwords)p[as]{1,3}w\\w{0,3}\\b"));
+                     QStringLiteral("\\b|(?:\\b|_)(?!passwords)p[as]{1,3}w\\w{0,3}\\b"));
     return secret.match(statement).hasMatch() || addressWithAccount().match(statement).hasMatch() ||
            isInPieces(statement) || writesServerAccounts(statement);
 }
