@@ -2,8 +2,11 @@
 #include "connections/connectiontest.h"
 #include "core/driver/connect.h"
 #include "core/session/session.h"
+#include "support/files.h"
+#include "support/rows.h"
 #include "support/testserver.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // What a real server and the client library say, and what the user is told to do about it.
@@ -14,6 +17,7 @@ private Q_SLOTS:
     void initTestCase();
     void whatIsWrongIsExplained_data();
     void whatIsWrongIsExplained();
+    void theLibraryNamesNoFile_data();
     void theLibraryNamesNoFile();
 
 private:
@@ -80,13 +84,45 @@ void ConnectionAdviceTest::whatIsWrongIsExplained()
     QVERIFY2(words.contains(advice) && words.isEmpty() == advice.isEmpty(), qPrintable(words));
 }
 
+// What stands in each file, or that there is none; and what is told of them.
+void ConnectionAdviceTest::theLibraryNamesNoFile_data()
+{
+    using Files = QList<std::pair<QString TlsOptions::*, QByteArray>>;
+    const Rows<Files, QString> row;
+    const QByteArray none, garbage = "garbage", certificate = "-----BEGIN CERTIFICATE-----",
+                           key = "-----BEGIN PRIVATE KEY-----";
+    row("none", {}, "認証局、証明書に書かれた名前");
+    row("missing", {{&TlsOptions::authority, none}}, "「authority」を読めません");
+    row("no authority", {{&TlsOptions::authority, garbage}}, "「authority」に PEM の証明書がありません");
+    row("no folder", {{&TlsOptions::authorityFolder, certificate}},
+        "フォルダー「authorityFolder」を読めません");
+    row("no key", {{&TlsOptions::certificate, certificate}, {&TlsOptions::key, certificate}},
+        "「key」に PEM の秘密鍵がありません");
+    row("locked key",
+        {{&TlsOptions::certificate, certificate},
+         {&TlsOptions::key, "-----BEGIN ENCRYPTED PRIVATE KEY-----"}},
+        "「key」にはパスフレーズが");
+    row("half", {{&TlsOptions::certificate, certificate}}, "両方を指定");
+    row("both in one", {{&TlsOptions::certificate, certificate + key}}, "認証局、証明書に書かれた名前");
+}
+
 void ConnectionAdviceTest::theLibraryNamesNoFile()
 {
-    const Failure failure("TLS/SSL error: No such file or directory", 2026);
+    using Files = QList<std::pair<QString TlsOptions::*, QByteArray>>;
+    const auto [files, advice] = fetched<Files, QString>();
+    const QTemporaryDir folder;
     TlsOptions tls;
-    QVERIFY(connectionAdvice(failure, tls).contains("認証局"));
-    tls.key = "/no/such.pem";
-    QVERIFY(connectionAdvice(failure, tls).contains("such.pem"));
+    for (const auto &[member, bytes] : files) {
+        tls.*member = folder.filePath(member == &TlsOptions::authority         ? "authority"
+                                      : member == &TlsOptions::authorityFolder ? "authorityFolder"
+                                      : member == &TlsOptions::key             ? "key"
+                                                                               : "certificate");
+        if (!bytes.isEmpty())
+            writeFile(tls.*member, bytes);
+    }
+    const QString told =
+        connectionAdvice(Failure("TLS/SSL error: unsupported", 2026), tls).remove(folder.path() + u'/');
+    QVERIFY2(told.contains(advice), qPrintable(told));
 }
 
 QTEST_GUILESS_MAIN(ConnectionAdviceTest)
